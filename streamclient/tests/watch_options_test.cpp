@@ -125,6 +125,26 @@ TEST_F(WatchOptionsTest, CameraSectionGivesAddressPortsLoginAndType) {
     EXPECT_TRUE(options.playAudio);
 }
 
+TEST_F(WatchOptionsTest, RtspUrlIsTypeFourWithItsCredentialsTakenOutOfTheAddress) {
+    ASSERT_TRUE(parse({"--url", "rtsp://ad%20min:p%40ss@127.0.0.1:8554/h264"}, options, error)) << error;
+    EXPECT_TRUE(options.cameraGiven);
+    EXPECT_EQ(options.streamingType, 4);
+    EXPECT_STREQ(options.config.cameraAddress, "rtsp://127.0.0.1:8554/h264");
+    EXPECT_STREQ(options.config.userName, "ad min");
+    EXPECT_STREQ(options.config.password, "p@ss");
+    EXPECT_FALSE(parse({"--url", "http://127.0.0.1/"}, options, error));
+    EXPECT_FALSE(parse({"--url", "rtsp://127.0.0.1/" + std::string(300, 'a')}, options, error));
+}
+
+TEST_F(WatchOptionsTest, TypeFourSectionKeepsTheWholeUrl) {
+    const std::string url = "rtsp://127.0.0.1:8554/a/rather/long/path/to/the/main/stream";
+    ASSERT_TRUE(parse({"--settings", writeSettings("[2]\nStreamingType=4\nCameraIP=" + url + "\n"), "--camera", "2"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.streamingType, 4);
+    EXPECT_EQ(std::string(options.config.cameraAddress), url);
+}
+
 TEST_F(WatchOptionsTest, MissingKeysTakeTheViewersDefaults) {
     ASSERT_TRUE(parse({"--settings", writeSettings("[5]\nStreamingType=0\n"), "--camera", "5"}, options, error));
     EXPECT_STREQ(options.config.cameraAddress, "192.168.0.100");

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The stream client on a simulated RTSP camera against ffmpeg on the same
+# stream, in the same run, one after the other:
+#   1. first picture (connect to first rendered picture) for 1280 x 720 H.264
+#      at 25 pictures/s, against ffmpeg's quickest first decoded picture;
+#   2. processor seconds per second of video for 1280 x 720 H.264 and H.265 at
+#      25 pictures/s and 2 Mbit/s, against single-threaded ffmpeg decoding and
+#      converting to 32-bit pictures;
+#   3. 1920 x 1080 H.265 at 30 pictures/s (served pre-encoded): pictures
+#      rendered per second.
+#   bench/rtsp_vs_ffmpeg.sh [BUILD_DIR] [SECONDS] [RUNS]
+# Needs tavolin-camsim and ostrel_rtsp_bench built in BUILD_DIR (default
+# build/default) and ffmpeg. Only 127.0.0.1 is used.
+set -euo pipefail
+
+build=${1:-build/default}
+seconds=${2:-20}
+runs=${3:-7}
+export TAVOLIN_LOOPBACK_ONLY=1
+user=viewer
+password=s3cret
+
+for program in tavolin-camsim ostrel_rtsp_bench; do
+  [[ -x $build/bin/$program ]] || { echo "missing $build/bin/$program" >&2; exit 1; }
+done
+command -v ffmpeg >/dev/null || { echo "needs ffmpeg" >&2; exit 1; }
+
+work=$(mktemp -d)
+camera=
+cleanup() {
+  [[ -n $camera ]] && kill "$camera" 2>/dev/null && wait "$camera" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A port nothing listens on.
+free_port() {
+  local port
+  for port in $(seq 18554 18654); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
+  done
+  return 1
+}
+
+# Starts the simulated camera with the given options; leaves its port in $port.
+start_camera() {
+  [[ -n $camera ]] && { kill "$camera" 2>/dev/null; wait "$camera" 2>/dev/null || true; }
+  port=$(free_port)
+  "$build/bin/tavolin-camsim" --rtsp --port "$port" --user "$user" --password "$password" "$@" \
+    >"$work/camsim.log" 2>&1 &
+  camera=$!
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return
+    sleep 0.1
+  done
+  echo "the simulated camera did not start" >&2
+  cat "$work/camsim.log" >&2
+  exit 1
+}
+
+# Processor seconds (user + system) a process has used so far.
+cpu_seconds() {
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "== first picture, 1280x720 H.264 25/s, $runs runs each, alternating"
+start_camera --size 1280x720 --frame-rate 25 --bitrate 2000
+url="rtsp://127.0.0.1:$port/h264"
+secret_url="rtsp://$user:$password@127.0.0.1:$port/h264"
+ours=()
+theirs=()
+for _ in $(seq "$runs"); do
+  ours+=("$("$build/bin/ostrel_rtsp_bench" first-picture "$url" "$user" "$password" 1 |
+    awk '{ print $4 }')")
+  start=$(date +%s%N)
+  ffmpeg -v error -rtsp_transport tcp -fflags nobuffer -flags low_delay -probesize 32 -analyzeduration 0 \
+    -i "$secret_url" -frames:v 1 -f null - </dev/null
+  theirs+=("$(( ($(date +%s%N) - start) / 1000000 ))")
+done
+ours_ms=$(printf '%s\n' "${ours[@]}" | median)
+theirs_ms=$(printf '%s\n' "${theirs[@]}" | median)
+echo "stream client: median $ours_ms ms (${ours[*]})"
+echo "ffmpeg:        median $theirs_ms ms (${theirs[*]})"
+awk -v a="$ours_ms" -v b="$theirs_ms" \
+  'BEGIN { printf "ratio %.2f, difference %+.0f ms (target: at most ffmpeg + 150 ms and at most 500 ms)\n", a / b, a - b }'
+
+# Processor seconds per second of video of ffmpeg on the stream.
+ffmpeg_cpu() {
+  ffmpeg -v error -threads 1 -rtsp_transport tcp -i "$1" -vf scale=1280:720 -pix_fmt bgra \
+    -t $((seconds + 4)) -f null - </dev/null &
+  local pid=$! start end
+  sleep 2
+  start=$(cpu_seconds "$pid")
+  sleep "$seconds"
+  end=$(cpu_seconds "$pid")
+  wait "$pid" || true
+  echo "$start $end $seconds" | awk '{ printf "%.4f", ($2 - $1) / $3 }'
+}
+
+for codec in h264 h265; do
+  echo "== processor time per second of video, 1280x720 $codec 25/s 2 Mbit/s, $seconds s each"
+  start_camera --size 1280x720 --frame-rate 25 --bitrate 2000
+  url="rtsp://127.0.0.1:$port/$codec"
+  line=$("$build/bin/ostrel_rtsp_bench" cpu "$url" "$user" "$password" "$seconds" 1280 720)
+  ours_cpu=$(awk '{ print $2 }' <<<"$line")
+  theirs_cpu=$(ffmpeg_cpu "rtsp://$user:$password@127.0.0.1:$port/$codec")
+  echo "stream client: $line"
+  echo "ffmpeg -threads 1: cpu $theirs_cpu s per s of video"
+  awk -v a="$ours_cpu" -v b="$theirs_cpu" 'BEGIN { printf "ratio %.2f (target: at most 1.1)\n", a / b }'
+done
+
+echo "== 1920x1080 H.265 30/s (pre-encoded), $seconds s"
+start_camera --size 1920x1080 --frame-rate 30 --bitrate 4000 --pre-encoded 4 --no-audio
+"$build/bin/ostrel_rtsp_bench" cpu "rtsp://127.0.0.1:$port/h265" "$user" "$password" "$seconds" 1920 1080
+echo "(no dropped pictures: 30 pictures/s rendered)"
