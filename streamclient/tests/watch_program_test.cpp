@@ -1,0 +1,117 @@
+// The tavolin-watch program itself on an RTSP URL of the simulated camera:
+// a working mount gives its once-a-second lines with pictures, a path the
+// camera does not serve gives the one-line reason, and either way it ends.
+#include "camsim/rtsp_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ProgramRun {
+    std::string output; // standard output
+    int exitCode = -1;  // -1: killed at the deadline
+};
+
+// Runs tavolin-watch with `args` under loopback-only mode and collects its
+// standard output until it exits, or kills it after `limit`.
+ProgramRun runWatch(std::vector<std::string> args, std::chrono::milliseconds limit) {
+    ProgramRun run;
+    setenv("TAVOLIN_LOOPBACK_ONLY", "1", 1);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    args.insert(args.begin(), TAVOLIN_WATCH_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        pollfd p{out[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+            kill(child, SIGKILL);
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break; // the program closed its output: it is ending
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+struct WatchCase {
+    const char* name;
+    const char* path;
+    int exitCode;
+    // A line the output must have; ECMAScript, searched line by line.
+    const char* line;
+};
+
+void PrintTo(const WatchCase& c, std::ostream* out) { *out << c.name; }
+
+class WatchProgramTest : public ::testing::TestWithParam<WatchCase> {};
+
+TEST_P(WatchProgramTest, RtspUrlIsWatchedOrRefusedInOneLineAndTheProgramEnds) {
+    const WatchCase& c = GetParam();
+    camsim::RtspOptions o;
+    o.width = 320;
+    o.height = 240;
+    o.user = "viewer";
+    o.password = "s3cret";
+    camsim::RtspCamera camera(o);
+    ASSERT_TRUE(camera.start()) << camera.error();
+    const std::string url = "rtsp://viewer:s3cret@127.0.0.1:" + std::to_string(camera.port()) + c.path;
+
+    const ProgramRun run = runWatch({"--url", url, "--seconds", "2"}, std::chrono::seconds(10));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    const std::regex wanted(c.line);
+    bool found = false;
+    std::size_t start = 0;
+    for (std::size_t end; !found && (end = run.output.find('\n', start)) != std::string::npos; start = end + 1)
+        found = std::regex_search(run.output.substr(start, end - start), wanted);
+    EXPECT_TRUE(found) << "no line like \"" << c.line << "\" in:\n" << run.output;
+    EXPECT_EQ(run.output.find("s3cret"), std::string::npos) << "the password was printed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, WatchProgramTest,
+    ::testing::Values(WatchCase{"WorkingMount", "/h264", 0,
+                                R"(^\[ +[12] s\] connected  picture 320x240  [1-9]\d* pictures/s)"},
+                      WatchCase{"NoSuchPath", "/nosuch", 1, R"(^not connected: .*no stream at that path$)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
