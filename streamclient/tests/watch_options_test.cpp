@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -169,6 +171,47 @@ TEST_F(WatchOptionsTest, MissingKeysTakeTheViewersDefaults) {
     EXPECT_STREQ(options.config.password, "604217");
     EXPECT_EQ(options.streamingType, 2);
     EXPECT_FALSE(options.playAudio);
+}
+
+// A password typed on the command line stays in the process list only until
+// the arguments are parsed.
+TEST_F(WatchOptionsTest, PasswordsOnTheCommandLineAreWipedFromTheArguments) {
+    std::vector<std::string> args = {"tavolin-watch", "--url", "rtsp://bob:s3cret@127.0.0.1/x", "--password",
+                                     "hunter2"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    ASSERT_TRUE(watch::parseArguments(static_cast<int>(argv.size()), argv.data(), options, error)) << error;
+    EXPECT_STREQ(options.config.password, "hunter2");
+    EXPECT_STREQ(argv[2], "rtsp://127.0.0.1/x");
+    EXPECT_EQ(args[4], std::string(7, '\0'));
+}
+
+TEST_F(WatchOptionsTest, APasswordIsAskedForOnlyWhereAUserWasGivenWithoutOne) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"--url", "rtsp://bob@127.0.0.1/x"}, true},
+        {{"--url", "rtsp://bob:pw@127.0.0.1/x"}, false},
+        {{"--onvif", "127.0.0.1", "--user", "u", "--password-file", "/f"}, false},
+        {{"--type", "1", "--user", "u"}, false}}; // protocols 1 and 2 have the viewer's default
+    for (const auto& [args, wanted] : cases) {
+        watch::Options o;
+        ASSERT_TRUE(parse(args, o, error)) << error;
+        EXPECT_EQ(o.passwordWanted, wanted) << args[1];
+    }
+}
+
+// The first line of a file only its owner may read; anything else is refused.
+TEST_F(WatchOptionsTest, PasswordFileGivesItsFirstLineOnlyWhenPrivate) {
+    const std::tuple<std::string, mode_t, const char*> cases[] = {
+        {"p w\r\nnext\n", 0400, "p w"}, {"pw\n", 0640, nullptr}, {std::string(64, 'x'), 0600, nullptr}};
+    for (const auto& [content, mode, password] : cases) {
+        std::filesystem::remove(path);
+        std::ofstream(path, std::ios::binary) << content;
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        watch::Options o;
+        ASSERT_TRUE(parse({"--onvif", "127.0.0.1", "--password-file", path}, o, error)) << error;
+        EXPECT_EQ(watch::takePassword(o, error), password != nullptr) << content;
+        EXPECT_STREQ(o.config.password, password != nullptr ? password : "604217");
+    }
 }
 
 } // namespace
