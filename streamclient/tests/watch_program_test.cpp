@@ -4,6 +4,8 @@
 // --find lists what a simulated ONVIF camera answers.
 #include "camsim/onvif_camera.h"
 #include "camsim/rtsp_camera.h"
+#include "media_probe.h"
+#include "recording_session.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,39 @@ TEST(WatchFindTest, AHostileAnswerIsOneHarmlessRowFromTheDiscoveryPortAsked) {
     ASSERT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     EXPECT_NE(run.output.find("]0;ownedGate  127.0.0.9        Forged"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[2J\xEF\xBF\xBDModel"), std::string::npos) << run.output;
+}
+
+// The snapshot is the stream's picture at its own size, however small the
+// window it is watched in (320 x 240 here).
+TEST(WatchSnapshot, IsThePictureAtTheStreamsSize) {
+    camsim::RtspOptions o;
+    o.width = 640;
+    o.height = 360;
+    camsim::RtspCamera camera(o);
+    ASSERT_TRUE(camera.start()) << camera.error();
+    recorder::test::ScratchFolder folder;
+    const std::string url = "rtsp://admin:admin@127.0.0.1:" + std::to_string(camera.port()) + "/h264";
+    const ProgramRun run = runWatch({"--url", url, "--snapshot", folder.file("a.jpg")}, std::chrono::seconds(15));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const recorder::test::Probe p = recorder::test::probe(folder.file("a.jpg"));
+    ASSERT_TRUE(p.read) << run.output << p.errors;
+    EXPECT_EQ(p.streams[0].codec, "mjpeg");
+    EXPECT_EQ(p.streams[0].width, 640);
+    EXPECT_EQ(p.streams[0].height, 360);
+}
+
+// A recording killed with SIGKILL leaves a clip that plays.
+TEST(WatchRecording, KilledLeavesAPlayableClip) {
+    recorder::test::ScratchFolder folder;
+    const std::string clip = folder.file("clip.mkv");
+    const ProgramRun run =
+        runWatch({"--record", clip, "--seconds", "60", "--pre-roll", "0"}, std::chrono::milliseconds(3500));
+    EXPECT_EQ(run.exitCode, -1) << run.output;
+    const recorder::test::Probe p = recorder::test::probe(clip);
+    ASSERT_TRUE(p.read) << run.output << p.errors;
+    EXPECT_EQ(p.firstOf("video")->codec, "mpeg4");
+    EXPECT_GE(p.times(0).size(), 30u);
+    EXPECT_EQ(recorder::test::decodeErrors(clip), "");
 }
 
 } // namespace
