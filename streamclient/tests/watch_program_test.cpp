@@ -5,7 +5,7 @@
 #include "camsim/onvif_camera.h"
 #include "camsim/rtsp_camera.h"
 #include "media_probe.h"
-#include "recording_session.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +158,66 @@ TEST(WatchSnapshot, IsThePictureAtTheStreamsSize) {
     EXPECT_EQ(p.streams[0].height, 360);
 }
 
+struct ClipCase {
+    const char* name;
+    int streamingType; // 1 and 2: the program's own simulated camera
+    camsim::RtspCodec codec;
+    const char* expectedCodec; // as ffprobe names it
+    int width;
+    int height;
+    bool audio;
+};
+
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+
+class WatchClipTest : public ::testing::TestWithParam<ClipCase> {};
+
+// The clip is the camera's own stream, copied: same codec and size, times
+// from 0 that only grow, its audio, and it decodes without a complaint.
+TEST_P(WatchClipTest, CopiesTheCamerasStream) {
+    const ClipCase& c = GetParam();
+    std::vector<std::string> args = {"--type", std::to_string(c.streamingType)};
+    camsim::RtspOptions o;
+    o.width = c.width;
+    o.height = c.height;
+    o.audio = c.audio;
+    camsim::RtspCamera camera(o);
+    if (c.streamingType == 4) {
+        ASSERT_TRUE(camera.start()) << camera.error();
+        args = {"--url",
+                "rtsp://admin:admin@127.0.0.1:" + std::to_string(camera.port()) + "/" + camsim::rtspMountName(c.codec)};
+    }
+    recorder::test::ScratchFolder folder;
+    const std::string clip = folder.file("clip.mkv");
+    args.insert(args.end(), {"--record", clip, "--seconds", "1", "--pre-roll", "0"});
+    const ProgramRun run = runWatch(args, std::chrono::seconds(20));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    const recorder::test::Probe p = recorder::test::probe(clip);
+    ASSERT_TRUE(p.read) << run.output << p.errors;
+    const recorder::test::ProbedStream* video = p.firstOf("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->codec, c.expectedCodec);
+    EXPECT_EQ(video->width, c.width);
+    EXPECT_EQ(video->height, c.height);
+    EXPECT_EQ(p.firstOf("audio") != nullptr, c.audio);
+    const std::vector<double> times = p.times(0);
+    ASSERT_GE(times.size(), 15u);
+    EXPECT_EQ(times.front(), 0.0);
+    EXPECT_TRUE(p.firstIsKey);
+    EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(), std::greater_equal<double>()) == times.end());
+    EXPECT_EQ(recorder::test::decodeErrors(clip), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, WatchClipTest,
+    ::testing::Values(ClipCase{"Protocol1", 1, camsim::RtspCodec::H264, "mpeg4", 352, 240, false},
+                      ClipCase{"Protocol2WithAudio", 2, camsim::RtspCodec::H264, "mpeg4", 352, 240, true},
+                      ClipCase{"RtspH264WithAudio", 4, camsim::RtspCodec::H264, "h264", 320, 240, true},
+                      ClipCase{"RtspH265", 4, camsim::RtspCodec::H265, "hevc", 320, 240, false},
+                      ClipCase{"RtspJpeg", 4, camsim::RtspCodec::Mjpeg, "mjpeg", 320, 240, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A recording killed with SIGKILL leaves a clip that plays.
 TEST(WatchRecording, KilledLeavesAPlayableClip) {
     recorder::test::ScratchFolder folder;
@@ -167,7 +227,6 @@ TEST(WatchRecording, KilledLeavesAPlayableClip) {
     EXPECT_EQ(run.exitCode, -1) << run.output;
     const recorder::test::Probe p = recorder::test::probe(clip);
     ASSERT_TRUE(p.read) << run.output << p.errors;
-    EXPECT_EQ(p.firstOf("video")->codec, "mpeg4");
     EXPECT_GE(p.times(0).size(), 30u);
     EXPECT_EQ(recorder::test::decodeErrors(clip), "");
 }
