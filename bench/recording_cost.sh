@@ -32,6 +32,10 @@ port=18754
 "$build/bin/tavolin-camsim" --rtsp --port "$port" --user "$user" --password "$password" --size 1920x1080 \
   --frame-rate 25 --bitrate 4000 --pre-encoded 8 --no-audio >"$work/camsim.log" 2>&1 &
 pids+=($!)
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.1
+done
 url="rtsp://127.0.0.1:$port/h264"
 # The loop is encoded when its first client comes: wait for a picture.
 timeout 300 ffmpeg -v error -rtsp_transport tcp -i "rtsp://$user:$password@127.0.0.1:$port/h264" -frames:v 1 \
